@@ -1,6 +1,7 @@
 // The server store's pure parts: statements as the server takes them, and passwords kept out of
 // every description. The store itself is tested against a real server (tests/e2e/server_test.cpp).
 #include "platform/postgres_store.h"
+#include "platform/server_store_plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,16 @@ TEST(DescribeServer, NamesDatabaseHostAndPortButNoCredentials) {
   EXPECT_EQ(DescribeServer("host=10.0.0.5 dbname=centre password=Secret1"),
             "database centre on 10.0.0.5");
   EXPECT_EQ(DescribeServer("centre"), "database centre on the local server");
+}
+
+// The module a run loads only when it needs the server: found beside the executable, the same
+// functions behind its table.
+TEST(ServerStorePlugin, LoadsFromBesideTheExecutable) {
+  const ServerStorePlugin& plugin = LoadServerStorePlugin();
+  EXPECT_EQ(plugin.describe("postgresql://keyin:Secret1@db.example:6543/centre"),
+            "database centre on db.example:6543");
+  EXPECT_THROW(plugin.open("postgresql://keyin@127.0.0.1:1/centre?connect_timeout=2"),
+               StoreUnavailable);
 }
 
 }  // namespace
